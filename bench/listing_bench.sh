@@ -94,7 +94,8 @@ curl_ms() {
     for _ in $(seq $runs); do
         local start end
         start=$(date +%s%N)
-        curl -s -P - -o /dev/null "$url"
+        # A failed fetch is fast; it must never pass for a measurement.
+        curl -sS --fail -P - -o /dev/null "$url" || { echo "curl failed: $url" >&2; exit 1; }
         end=$(date +%s%N)
         times+=($(( (end - start) / 1000 )))
     done
@@ -113,5 +114,6 @@ measure() {
 }
 for n in "${sizes[@]}"; do
     measure pyftpdlib "$pyport" anna secret "/d$n" "ftp://anna:secret@127.0.0.1:$pyport/d$n/" "$n"
-    measure vsftpd "$vsport" anonymous "" "$root/d$n" "ftp://127.0.0.1:$vsport$root/d$n/" "$n"
+    # curl's path is taken from the login directory, vsftpd's anon_root.
+    measure vsftpd "$vsport" anonymous "" "$root/d$n" "ftp://127.0.0.1:$vsport/d$n/" "$n"
 done
