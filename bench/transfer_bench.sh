@@ -1,19 +1,25 @@
 #!/bin/bash
-# Download and upload of one 1 GiB file on the local pyftpdlib, binary, in
-# active mode: the program's own copy loop (bench/transfer_bench: the
+# Download and upload of one 1 GiB file on a local server (pyftpdlib, or
+# Debian's vsftpd), binary, in active mode: the program's own copy loop (bench/transfer_bench: the
 # transfer worker and the engine, no window) beside curl -P - in the same
 # run. Every file lives in one folder, so both write to the same file
 # system. Prints, per direction, MB/s (10^6 bytes per second, login
 # included for both) and peak resident memory of each, and the ratio of our
 # speed to curl's. Both copies are checked byte for byte.
 #
-# Usage: bench/transfer_bench.sh [transfer_bench binary] [size in MiB]
+# pyftpdlib is one Python process and sets the pace for both clients, so
+# their ratio stays near 1; vsftpd (C, sendfile) is faster than either
+# client, so its figures show the clients' own speed.
+#
+# Usage: bench/transfer_bench.sh [transfer_bench binary] [size in MiB] [pyftpdlib|vsftpd]
 # The binary is built from bench/CMakeLists.txt (default: build/bench/transfer_bench).
+# vsftpd needs root (it serves the anonymous account, locked into the root).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 bench=${1:-$here/build/bench/transfer_bench}
 mib=${2:-1024}
+server=${3:-pyftpdlib}
 [ -x "$bench" ] || { echo "no benchmark program at $bench" >&2; exit 2; }
 command -v curl >/dev/null || { echo "curl is missing" >&2; exit 2; }
 
@@ -33,10 +39,56 @@ head -c "$((mib * 1024 * 1024))" /dev/urandom >"$work/source.bin"
 cp "$work/source.bin" "$root/big.bin"
 bytes=$(stat -c %s "$work/source.bin")
 
-exec {pyout}< <(exec /usr/bin/python3 "$here/tests/support/pyftpd_server.py" --root "$root")
-pids+=($!)
-read -r -t 20 port <&"$pyout" || { echo "pyftpdlib did not start" >&2; exit 1; }
-url=ftp://anna:secret@127.0.0.1:$port
+# Each sets port, the URL curl uses, the login of ours, the folder an
+# upload lands in (relative to the server's root) and its local path.
+start_pyftpdlib() {
+    exec {pyout}< <(exec /usr/bin/python3 "$here/tests/support/pyftpd_server.py" --root "$root")
+    pids+=($!)
+    read -r -t 20 port <&"$pyout" || { echo "pyftpdlib did not start" >&2; exit 1; }
+    url=ftp://anna:secret@127.0.0.1:$port user=anna password=secret updir=""
+}
+
+start_vsftpd() {
+    [ "$(id -u)" = 0 ] && getent passwd ftp >/dev/null || { echo "vsftpd needs root and the ftp account" >&2; exit 2; }
+    # vsftpd refuses a root its anonymous account could write; uploads go below it.
+    chmod 755 "$work" && chown root: "$root" && chmod 755 "$root"
+    mkdir -p "$root/incoming" && chown ftp: "$root/incoming"
+    port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    cat >"$work/vsftpd.conf" <<CONF
+listen=YES
+listen_ipv6=NO
+listen_address=127.0.0.1
+listen_port=$port
+anonymous_enable=YES
+local_enable=NO
+no_anon_password=YES
+write_enable=YES
+anon_upload_enable=YES
+anon_umask=022
+anon_root=$root
+ftp_username=ftp
+nopriv_user=ftp
+port_enable=YES
+pasv_enable=NO
+connect_from_port_20=NO
+seccomp_sandbox=NO
+background=NO
+xferlog_enable=NO
+CONF
+    /usr/sbin/vsftpd "$work/vsftpd.conf" &
+    pids+=($!)
+    for _ in $(seq 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+        sleep 0.05
+    done
+    url=ftp://127.0.0.1:$port user=anonymous password=vantrel@ updir=incoming/
+}
+
+case "$server" in
+    pyftpdlib) start_pyftpdlib ;;
+    vsftpd) start_vsftpd ;;
+    *) echo "unknown server: $server (pyftpdlib or vsftpd)" >&2; exit 2 ;;
+esac
 
 # Runs a command under GNU time; sets seconds and rss_kb. Dirty pages of
 # the previous step are written out first, so that neither side pays for
@@ -59,9 +111,9 @@ report() {  # direction ours_s ours_rss curl_s curl_rss
             d, b / os / 1e6, orss / 1024, b / cs / 1e6, crss / 1024, cs / os }'
 }
 
-echo "file: $bytes bytes; pyftpdlib on 127.0.0.1:$port; active mode, binary"
+echo "file: $bytes bytes; $server on 127.0.0.1:$port; active mode, binary"
 
-timed "$bench" download "$port" anna secret big.bin "$work/ours.bin"
+timed "$bench" download "$port" "$user" "$password" big.bin "$work/ours.bin"
 ours_s=$seconds ours_rss=$rss_kb
 same_or_die "$work/ours.bin"
 rm -f "$work/ours.bin"
@@ -71,12 +123,12 @@ same_or_die "$work/curl.bin"
 rm -f "$work/curl.bin"
 report download "$ours_s" "$ours_rss" "$curl_s" "$curl_rss"
 
-timed "$bench" upload "$port" anna secret up_ours.bin "$work/source.bin"
+timed "$bench" upload "$port" "$user" "$password" "${updir}up_ours.bin" "$work/source.bin"
 ours_s=$seconds ours_rss=$rss_kb
-same_or_die "$root/up_ours.bin"
-rm -f "$root/up_ours.bin"
-timed curl -s -S -P - -T "$work/source.bin" "$url/up_curl.bin"
+same_or_die "$root/${updir}up_ours.bin"
+rm -f "$root/${updir}up_ours.bin"
+timed curl -s -S -P - -T "$work/source.bin" "$url/${updir}up_curl.bin"
 curl_s=$seconds curl_rss=$rss_kb
-same_or_die "$root/up_curl.bin"
-rm -f "$root/up_curl.bin"
+same_or_die "$root/${updir}up_curl.bin"
+rm -f "$root/${updir}up_curl.bin"
 report upload "$ours_s" "$ours_rss" "$curl_s" "$curl_rss"
