@@ -17,6 +17,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/vsftpd_conf.sh"
 bench=${1:-$here/build/bench/transfer_bench}
 mib=${2:-1024}
 server=${3:-pyftpdlib}
@@ -24,7 +25,7 @@ rounds=${4:-3}
 [ -x "$bench" ] || { echo "no benchmark program at $bench" >&2; exit 2; }
 command -v curl >/dev/null || { echo "curl is missing" >&2; exit 2; }
 
-work=$(mktemp -d /tmp/vantrel-xfer-bench-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-xfer-bench-XXXXXX")
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -32,6 +33,15 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Server and client each on a core of their own, the same for both clients,
+# so that both meet the same conditions: left to the scheduler, whether the
+# two share a core changes from one copy to the next.
+if [ "$(nproc)" -ge 2 ]; then
+    on_server=(taskset -c 1) on_client=(taskset -c 0)
+else
+    on_server=() on_client=()
+fi
 
 root=$work/root
 mkdir -p "$root"
@@ -43,7 +53,7 @@ bytes=$(stat -c %s "$work/source.bin")
 # Each sets port, the URL curl uses, the login of ours, the folder an
 # upload lands in (relative to the server's root) and its local path.
 start_pyftpdlib() {
-    exec {pyout}< <(exec /usr/bin/python3 "$here/tests/support/pyftpd_server.py" --root "$root")
+    exec {pyout}< <(exec "${on_server[@]}" /usr/bin/python3 "$here/tests/support/pyftpd_server.py" --root "$root")
     pids+=($!)
     read -r -t 20 port <&"$pyout" || { echo "pyftpdlib did not start" >&2; exit 1; }
     url=ftp://anna:secret@127.0.0.1:$port user=anna password=secret updir=""
@@ -55,28 +65,9 @@ start_vsftpd() {
     chmod 755 "$work" && chown root: "$root" && chmod 755 "$root"
     mkdir -p "$root/incoming" && chown ftp: "$root/incoming"
     port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    cat >"$work/vsftpd.conf" <<CONF
-listen=YES
-listen_ipv6=NO
-listen_address=127.0.0.1
-listen_port=$port
-anonymous_enable=YES
-local_enable=NO
-no_anon_password=YES
-write_enable=YES
-anon_upload_enable=YES
-anon_umask=022
-anon_root=$root
-ftp_username=ftp
-nopriv_user=ftp
-port_enable=YES
-pasv_enable=NO
-connect_from_port_20=NO
-seccomp_sandbox=NO
-background=NO
-xferlog_enable=NO
-CONF
-    /usr/sbin/vsftpd "$work/vsftpd.conf" &
+    vsftpd_conf "$port" "$root" write_enable=YES anon_upload_enable=YES anon_umask=022 \
+        ftp_username=ftp nopriv_user=ftp >"$work/vsftpd.conf"
+    "${on_server[@]}" /usr/sbin/vsftpd "$work/vsftpd.conf" &
     pids+=($!)
     for _ in $(seq 100); do
         (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
@@ -98,7 +89,7 @@ timed() {
     local results=$1
     shift
     sync
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
+    /usr/bin/time -f "%e %M" -o "$work/time" "${on_client[@]}" "$@" >/dev/null
     cat "$work/time" >>"$results"
 }
 
@@ -133,6 +124,11 @@ report() {  # direction
     awk -v d="$1" -v b="$bytes" -v os="$os" -v orss="$orss" -v cs="$cs" -v crss="$crss" 'BEGIN {
         printf "%-9s ours %7.1f MB/s  peak RSS %6.1f MB | curl %7.1f MB/s  peak RSS %6.1f MB | ratio %.2f\n",
             d, b / os / 1e6, orss / 1024, b / cs / 1e6, crss / 1024, cs / os }'
+    # Each round as well, in the order run: the median hides how far they
+    # spread, and on a shared machine that spread is the first thing to read.
+    for side in ours curl; do
+        awk -v b="$bytes" -v side="$side" '{ printf "%s%.0f", (NR == 1 ? "          " side " rounds MB/s:" : ""), b / $1 / 1e6; printf " " } END { print "" }' "$work/$side-$1"
+    done
 }
 
 echo "file: $bytes bytes; $server on 127.0.0.1:$port; active mode, binary; median of $rounds rounds"
